@@ -26,6 +26,7 @@ private slots:
     void transactionsAndSavepoints();
     void rowByRowStopsAtTheServersError();
     void terminatedConnectionIsReportedAsLost();
+    void connectionsNameTheProgram();
 };
 
 void tst_PgDatabase::redactedConnectionStrings_data()
@@ -46,6 +47,15 @@ void tst_PgDatabase::redactedConnectionStrings_data()
                                                 << "host=db";
     QTest::newRow("service") << "service=lab"
                              << "service=lab";
+    // Settings that cannot be read safely: any part of them may be a password.
+    QTest::newRow("uri password with an unencoded @") << "postgresql://pwuser:Zq9@Mk7@/lab"
+                                                      << "(a malformed connection setting)";
+    QTest::newRow("uri password with a /") << "postgresql://pwuser:Zq9/Mk7@db/lab"
+                                           << "(a malformed connection setting)";
+    QTest::newRow("double-quoted password") << "host=db password=\"Zq9 Mk7dq\" dbname=lab"
+                                            << "host=db (a malformed connection setting)";
+    QTest::newRow("unended quote, host after it") << "password='Zq9 Mk7 host=db"
+                                                  << "(a malformed connection setting)";
 }
 
 void tst_PgDatabase::redactedConnectionStrings()
@@ -90,6 +100,11 @@ void tst_PgDatabase::unreachableServerIsNamedWithoutPassword_data()
                            << "host=/nonexistent-taprell dbname=lab";
     QTest::newRow("bad port") << "host=/nonexistent-taprell port=Geheim42x password=Geheim42"
                               << "host=/nonexistent-taprell port=Geheim42x";
+    // libpq quotes what it cannot read of these: no part of the password may come through.
+    QTest::newRow("uri password with an unencoded @") << "postgresql://ann:Geheim42@Geheim42@/lab?host=/nonexistent"
+                                                      << "(a malformed connection setting)";
+    QTest::newRow("double-quoted password") << "host=/nonexistent-taprell password=\"Geheim42 Geheim42dq\""
+                                            << "host=/nonexistent-taprell (a malformed connection setting)";
 }
 
 void tst_PgDatabase::unreachableServerIsNamedWithoutPassword()
@@ -342,6 +357,20 @@ void tst_PgDatabase::terminatedConnectionIsReportedAsLost()
     QVERIFY(status.error().connectionLost);
     QVERIFY(!status.error().serverMessage.isEmpty());
     QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM picType")), QStringLiteral("0"));
+}
+
+// The server's list of sessions names each by its program, unless the connection string names it.
+void tst_PgDatabase::connectionsNameTheProgram()
+{
+    REQUIRE_TEST_SERVER();
+    TestDatabase server(TestDatabase::Schema::None);
+    const QString sql = QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE pid = pg_backend_pid()");
+    QCOMPARE(server.scalar(sql), QStringLiteral("tst_pgdatabase"));
+    pg::Connection named;
+    QVERIFY(named.open(server.conninfo() + QStringLiteral(" application_name=lab-admin")));
+    QByteArray name;
+    QVERIFY(named.execute(sql, &name));
+    QCOMPARE(name, QByteArray("lab-admin"));
 }
 
 QTEST_GUILESS_MAIN(tst_PgDatabase)
