@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PicDataEditor.h"
+#include <figuredata/PicDataEditor.h>
 
 #include <QWidget>
 
